@@ -5,7 +5,12 @@
 #include "host/hosterror.h"
 #include "host/standalone/config/connectionoptions.h"
 #include "host/standalone/config/hostconfig.h"
+#include "host/standalone/platform/odbcdrivermanager.h"
+#include "support/branchfixture.h"
+#include "support/hostfiles.h"
 
+#include <QDateTime>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,6 +35,33 @@ QString hostIniWithOptions(const QTemporaryDir &dir, const QString &driver, cons
     return path;
 }
 
+QString refusalOf(HostConfig &config)
+{
+    try {
+        config.validate();
+    } catch (const HostError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// Files in `directory` (and below it with `flags`) changed since `since` that hold `secret`.
+QStringList filesHolding(const QString &directory, const QByteArray &secret, const QDateTime &since,
+                         QDirIterator::IteratorFlags flags = QDirIterator::Subdirectories)
+{
+    QStringList found;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::NoSymLinks, flags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().lastModified() < since)
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
+            found << path;
+    }
+    return found;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ConnectionOptions::Problem)
@@ -43,6 +75,10 @@ private slots:
     void libpqOptions();
     void odbcConnectionText_data();
     void odbcConnectionText();
+    void secretOutsideTheOptions_data();
+    void secretOutsideTheOptions();
+    void driverWritesNoPassword_data();
+    void driverWritesNoPassword();
     void driverMessageRepeatsNoOption_data();
     void driverMessageRepeatsNoOption();
 };
@@ -60,7 +96,8 @@ void TestServerOptions::libpqOptions_data()
                                      << Problem::None;
     QTest::newRow("passfile") << "passfile=/etc/ordovant/pgpass" << Problem::None;
     QTest::newRow("service") << "service=filiale" << Problem::None;
-    QTest::newRow("quoted value with blanks") << "application_name='Kasse 7' sslmode=require" << Problem::None;
+    QTest::newRow("quoted value with blanks")
+        << "application_name='Kasse 7' sslmode=require" << Problem::None;
     QTest::newRow("quoted value with escaped quote") << "application_name='it\\'s'" << Problem::None;
     QTest::newRow("standby") << "target_session_attrs=read-write" << Problem::None;
 
@@ -142,43 +179,171 @@ void TestServerOptions::odbcConnectionText_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("options");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<Problem>("problem");
 
-    QTest::newRow("data source name") << "filiale" << QString() << false;
-    QTest::newRow("connection string") << "DRIVER={PostgreSQL Unicode};SERVER=zentrale;DATABASE=filiale;UID=k7"
-                                       << QString() << false;
-    QTest::newRow("password in a brace value is no key") << "DRIVER={x;PWD=y};SERVER=zentrale" << QString()
-                                                         << false;
-    QTest::newRow("PWD in the name") << "DSN=filiale;PWD=Geheim123" << QString() << true;
-    QTest::newRow("pwd, any case, blanks") << "DSN=filiale; pwd = Geheim123 ;" << QString() << true;
-    QTest::newRow("Password in the name") << "DSN=filiale;Password={Geheim;123}" << QString() << true;
-    QTest::newRow("PWD in braces with }}") << "DSN=filiale;PWD={a}}b};UID=k7" << QString() << true;
-    QTest::newRow("PWD in the options") << "filiale" << "SQL_ATTR_LOGIN_TIMEOUT=5;PWD=Geheim123" << true;
-    QTest::newRow("PASSWORD in the options") << "filiale" << "PASSWORD=Geheim123" << true;
+    // %1: a driver the driver manager has registered.
+    QTest::newRow("data source name") << "filiale" << QString() << Problem::None;
+    QTest::newRow("connection string")
+        << "DRIVER={%1};SERVER=zentrale;DATABASE=filiale;UID=k7" << QString() << Problem::None;
+    QTest::newRow("password in a brace value is no key")
+        << "DRIVER={%1};SERVER=zentrale;Description={x;PWD=y}" << QString() << Problem::None;
+    QTest::newRow("PWD in the name") << "DSN=filiale;PWD=Geheim123" << QString() << Problem::Password;
+    QTest::newRow("pwd, any case, blanks")
+        << "DSN=filiale; pwd = Geheim123 ;" << QString() << Problem::Password;
+    QTest::newRow("Password in the name")
+        << "DSN=filiale;Password={Geheim;123}" << QString() << Problem::Password;
+    QTest::newRow("PWD in braces with }}")
+        << "DSN=filiale;PWD={a}}b};UID=k7" << QString() << Problem::Password;
+    QTest::newRow("PWD in the options") << "filiale"
+                                        << "SQL_ATTR_LOGIN_TIMEOUT=5;PWD=Geheim123" << Problem::Password;
+    QTest::newRow("PASSWORD in the options") << "filiale"
+                                             << "PASSWORD=Geheim123" << Problem::Password;
+    QTest::newRow("password among libpq's options")
+        << "DSN=filiale;pqopt={sslmode=require password=Geheim123}" << QString() << Problem::Password;
+
+    // Switches that have a driver write the connection, password included, into a file.
+    QTest::newRow("psqlODBC Debug") << "DSN=filiale;Debug=1" << QString() << Problem::Tracing;
+    QTest::newRow("psqlODBC CommLog, short name") << "filiale"
+                                                  << "B3=1" << Problem::Tracing;
+    QTest::newRow("psqlODBC log folder") << "DSN=filiale;Logdir=/srv/ablage" << QString() << Problem::Tracing;
+    QTest::newRow("driver manager trace")
+        << "DSN=filiale;TraceFile=/tmp/sql.log;Trace=Yes" << QString() << Problem::Tracing;
+    QTest::newRow("MariaDB TRACE") << "filiale"
+                                   << "TRACE=1" << Problem::Tracing;
+    QTest::newRow("MariaDB debug flag") << "DSN=filiale;OPTION=67108868" << QString() << Problem::Tracing;
+    QTest::newRow("MariaDB other flags") << "DSN=filiale;OPTION=2" << QString() << Problem::None;
+
+    // Code that host.ini would choose.
+    QTest::newRow("driver by path") << "DRIVER=/tmp/x/evil.so;SERVER=x" << QString() << Problem::Code;
+    QTest::newRow("driver by Windows path")
+        << "DRIVER={C:\\x\\evil.dll};SERVER=x" << QString() << Problem::Code;
+    QTest::newRow("driver not registered") << "DRIVER={Kein Treiber};SERVER=x" << QString() << Problem::Code;
+    QTest::newRow("driver in the options") << "DRIVER={%1};SERVER=x"
+                                           << "DRIVER=/tmp/x/evil.so" << Problem::Code;
+    QTest::newRow("file data source") << "FILEDSN=/tmp/x/filiale.dsn" << QString() << Problem::Code;
+    QTest::newRow("MariaDB plugin folder") << "filiale"
+                                           << "PLUGIN_DIR=/tmp/x" << Problem::Code;
 }
 
 void TestServerOptions::odbcConnectionText()
 {
     QFETCH(QString, name);
     QFETCH(QString, options);
-    QFETCH(bool, refused);
+    QFETCH(Problem, problem);
 
-    const bool found = ConnectionOptions::odbc(name).problem == Problem::Password ||
-                       ConnectionOptions::odbc(options).problem == Problem::Password;
-    QCOMPARE(found, refused);
+    const QStringList registered = registeredOdbcDrivers().value_or(QStringList());
+    if (name.contains(QLatin1String("%1"))) {
+        if (registered.isEmpty())
+            QSKIP("the driver manager has no driver registered here");
+        name = name.arg(registered.first());
+    }
+    Problem found = ConnectionOptions::odbc(name, registered).problem;
+    if (found == Problem::None)
+        found = ConnectionOptions::odbc(options, registered).problem;
+    QCOMPARE(found, problem);
 
     QTemporaryDir dir;
     HostConfig config(hostIniWithOptions(dir, QStringLiteral("QODBC"), name, options));
-    QString refusal;
-    try {
-        config.validate();
-    } catch (const HostError &e) {
-        refusal = QString::fromUtf8(e.what());
-    }
-    // Until the ODBC driver is a choice of host.ini, the driver itself is refused first.
-    if (refused)
-        QVERIFY2(!refusal.isEmpty(), "a password in the ODBC connection text passed");
+    const QString refusal = refusalOf(config);
+    QCOMPARE(refusal.isEmpty(), problem == Problem::None);
+    QVERIFY2(!refusal.contains(Secret) && !refusal.contains(QLatin1String("evil")), qPrintable(refusal));
+}
+
+// Host, Port, Name and Benutzer go to libpq or the driver as they are, and their messages quote them.
+void TestServerOptions::secretOutsideTheOptions_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("Host") << QByteArray("Treiber=QPSQL\nHost=localhost password=Geheim123\n");
+    QTest::newRow("Port") << QByteArray("Treiber=QPSQL\nPort=5432 password=Geheim123\n");
+    QTest::newRow("Name") << QByteArray("Treiber=QPSQL\nName=zentrale password=Geheim123\n");
+    QTest::newRow("Name as a URI") << QByteArray(
+        "Treiber=QPSQL\nName=postgresql://k7:Geheim123@zentrale/filiale\n");
+    QTest::newRow("Benutzer") << QByteArray("Treiber=QPSQL\nBenutzer=k7 PASSWORD = Geheim123\n");
+    QTest::newRow("ODBC data source name") << QByteArray("Treiber=QODBC\nName=zentrale pwd=Geheim123\n");
+    QTest::newRow("ODBC Benutzer") << QByteArray(
+        "Treiber=QODBC\nName=filiale\nBenutzer=\"k7;PWD=Geheim123\"\n");
+    QTest::newRow("ODBC Benutzer with a driver")
+        << QByteArray("Treiber=QODBC\nName=filiale\nBenutzer=\"k7;DRIVER=/tmp/x\"\n");
+    QTest::newRow("Treiber") << QByteArray("Treiber=QPSQL password=Geheim123\n");
+}
+
+void TestServerOptions::secretOutsideTheOptions()
+{
+    QFETCH(QByteArray, section);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("host.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[Datenbank]\n" + section) > 0);
+    file.close();
+    HostConfig config(file.fileName());
+    const QString refusal = refusalOf(config);
+    QVERIFY2(!refusal.isEmpty(), "taken");
     QVERIFY2(!refusal.contains(Secret), qPrintable(refusal));
+}
+
+// The real drivers on a throw-away server: a trace switch in host.ini is refused before the driver
+// sees it, and no file the driver could write (the temporary folder, the working directory, the home
+// directory) holds the data source's password afterwards.
+void TestServerOptions::driverWritesNoPassword_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("switches");
+    QTest::addColumn<QByteArray>("password");
+    const QByteArray postgres = qgetenv("PGPASSWORD");
+    const QByteArray mariaDb = qgetenv("ORDOVANT_TEST_MARIADB_PASSWORD");
+    QTest::newRow("psqlODBC Debug and CommLog") << "QODBC-PostgreSQL"
+                                                << "Debug=1;CommLog=1" << postgres;
+    QTest::newRow("psqlODBC short names") << "QODBC-PostgreSQL"
+                                          << "B2=1;B3=1" << postgres;
+    QTest::newRow("MariaDB TRACE") << "QODBC-MariaDB"
+                                   << "TRACE=1" << mariaDb;
+    QTest::newRow("MariaDB debug flag") << "QODBC-MariaDB"
+                                        << "OPTION=4" << mariaDb;
+}
+
+void TestServerOptions::driverWritesNoPassword()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, switches);
+    QFETCH(QByteArray, password);
+    if (const QString reason = BranchFixture::unavailable(route); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    QTemporaryDir dir;
+    BranchFixture branch(route, dir.path());
+    QVERIFY2(branch.create({}), qPrintable(branch.error()));
+    QByteArray ini = "[Terminal]\nID=07\n[Warenabgabe]\n17=42\n" + branch.hostIniSection();
+    // Qt hands a name with SERVER= to the driver manager as a connection string; the data source
+    // brings the driver and the password.
+    const QString server = branch.isMariaDb() ? QStringLiteral("localhost") : qEnvironmentVariable("PGHOST");
+    ini.replace(
+        "Name=" + branch.databaseName().toUtf8(),
+        QStringLiteral("Name=\"DSN=%1;SERVER=%2;%3\"").arg(branch.databaseName(), server, switches).toUtf8());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("home/benutzer")) &&
+            QDir(dir.path()).mkpath(QStringLiteral("arbeit")));
+    QFile file(dir.filePath(QStringLiteral("home/host.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
+    file.close();
+
+    const QDateTime start = QDateTime::currentDateTime();
+    QProcess ordovant;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORDOVANT_HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home/benutzer")));
+    environment.insert(QStringLiteral("ODBCINI"), branch.odbcIni());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ordovant.setProcessEnvironment(environment);
+    ordovant.setWorkingDirectory(dir.filePath(QStringLiteral("arbeit")));
+    ordovant.start(QStringLiteral(ORDOVANT_BINARY), QStringList());
+    QVERIFY(ordovant.waitForFinished(60000));
+    QCOMPARE(ordovant.exitCode(), 0);
+
+    const QStringList log = HostFiles::logLines(dir.filePath(QStringLiteral("home")));
+    QVERIFY2(HostFiles::hasReport(log, QStringLiteral("07"), QStringLiteral("TQVXProgramm.ShowException"),
+                                  QStringLiteral("Protokollschalter")),
+             qPrintable(log.join(u'\n')));
+    QStringList leaks = filesHolding(dir.path(), password, start);
+    for (const QString &temporary : {QDir::tempPath(), QStringLiteral("/tmp")})
+        leaks += filesHolding(temporary, password, start, QDirIterator::NoIteratorFlags);
+    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(u' ')));
 }
 
 void TestServerOptions::driverMessageRepeatsNoOption_data()
@@ -188,15 +353,18 @@ void TestServerOptions::driverMessageRepeatsNoOption_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("missing = after a URI")
-        << "missing \"=\" after \"postgresql://ordovant:Geheim123@localhost/filiale\" in connection info string"
+        << "missing \"=\" after \"postgresql://ordovant:Geheim123@localhost/filiale\" in connection info "
+           "string"
         << "postgresql://ordovant:Geheim123@localhost/filiale"
         << "missing \"=\" after \"…\" in connection info string";
     QTest::newRow("invalid value") << "invalid sslmode value: \"Geheim123\""
-                                   << "sslmode=Geheim123" << "invalid sslmode value: \"…\"";
+                                   << "sslmode=Geheim123"
+                                   << "invalid sslmode value: \"…\"";
     QTest::newRow("host.ini's server stays") << "could not translate host name \"zentrale1\" to address"
                                              << "sslmode=require"
                                              << "could not translate host name \"zentrale1\" to address";
-    QTest::newRow("no options") << "invalid sslmode value: \"x\"" << QString() << "invalid sslmode value: \"x\"";
+    QTest::newRow("no options") << "invalid sslmode value: \"x\"" << QString()
+                                << "invalid sslmode value: \"x\"";
 }
 
 void TestServerOptions::driverMessageRepeatsNoOption()
