@@ -131,6 +131,12 @@ void TestServerOptions::libpqOptions_data()
     QTest::newRow("user, any case") << "USER=postgres" << Problem::SetByHostIni;
     QTest::newRow("connect_timeout") << "connect_timeout=20" << Problem::SetByHostIni;
     QTest::newRow("connect_timeout of no time") << "connect_timeout = 0" << Problem::SetByHostIni;
+
+    // Only the keywords on libpq's list, as libpq spells them.
+    QTest::newRow("server settings") << "options=-csearch_path=fremd" << Problem::NotAllowed;
+    QTest::newRow("replication") << "sslmode=require replication=database" << Problem::NotAllowed;
+    QTest::newRow("keyword in upper case") << "SSLMODE=disable" << Problem::NotAllowed;
+    QTest::newRow("unknown keyword") << "sslmode=require;trace_file=/tmp/x" << Problem::NotAllowed;
 }
 
 void TestServerOptions::libpqOptions()
@@ -176,7 +182,8 @@ void TestServerOptions::odbcConnectionText_data()
     QTest::addColumn<QString>("options");
     QTest::addColumn<Problem>("problem");
 
-    // %1: a driver the driver manager has registered.
+    // %1: a driver the driver manager has registered; %P and %M: psqlODBC and MariaDB's driver by the
+    // names they are registered under, %p the first in lower case.
     QTest::newRow("data source name") << "filiale" << QString() << Problem::None;
     QTest::newRow("connection string")
         << "DRIVER={%1};SERVER=zentrale;DATABASE=filiale;UID=k7" << QString() << Problem::None;
@@ -204,13 +211,49 @@ void TestServerOptions::odbcConnectionText_data()
         << "DSN=filiale;TraceFile=/tmp/sql.log;Trace=Yes" << QString() << Problem::Tracing;
     QTest::newRow("MariaDB TRACE") << "filiale"
                                    << "TRACE=1" << Problem::Tracing;
-    QTest::newRow("MariaDB debug flag") << "DSN=filiale;OPTION=67108868" << QString() << Problem::Tracing;
-    QTest::newRow("MariaDB other flags") << "DSN=filiale;OPTION=2" << QString() << Problem::None;
+    QTest::newRow("MariaDB debug flag") << "DRIVER={%M};OPTION=67108868" << QString() << Problem::Tracing;
+    QTest::newRow("MariaDB other flags") << "DRIVER={%M};SERVER=x;OPTION=2" << QString() << Problem::None;
+    QTest::newRow("MariaDB debug flag, leading digits") << "DRIVER={%M};SERVER=x"
+                                                        << "OPTION=4x" << Problem::Tracing;
+    QTest::newRow("MariaDB debug flag, a fraction")
+        << "DRIVER={%M};OPTION=4.0" << QString() << Problem::Tracing;
+    QTest::newRow("MariaDB debug flag, OPTIONS") << "DRIVER={%M};OPTIONS=4x" << QString() << Problem::Tracing;
+    QTest::newRow("psqlODBC packed flags")
+        << "DRIVER={%P};SERVER=x;cx=10000c00" << QString() << Problem::Tracing;
+    QTest::newRow("psqlODBC packed flags, options") << "DRIVER={%P};SERVER=x"
+                                                    << "CX=10000400" << Problem::Tracing;
+    QTest::newRow("psqlODBC Debug, short name") << "DSN=filiale;b2=1" << QString() << Problem::Tracing;
+
+    // Each driver takes the keys on its list, in any letter case and spacing; the rest by name.
+    QTest::newRow("psqlODBC's keys")
+        << "DRIVER={%P};Servername=zentrale;Port=5432;Database=filiale;Username=k7;SSLmode=verify-full;"
+           "pqopt={sslrootcert=/etc/ssl/ca.pem target_session_attrs=read-write}"
+        << QString() << Problem::None;
+    QTest::newRow("MariaDB's keys")
+        << "DRIVER={%M}; server = zentrale ;PORT=3306;DB=filiale;USER=k7;SSLCA=/etc/ssl/ca.pem;SSLVERIFY=1"
+        << "READ_TIMEOUT=5" << Problem::None;
+    QTest::newRow("registered name in another case") << "DRIVER={%p};SERVER=x" << QString() << Problem::None;
+    QTest::newRow("psqlODBC ConnSettings")
+        << "DRIVER={%P};ConnSettings={SET role x}" << QString() << Problem::NotAllowed;
+    QTest::newRow("psqlODBC pqopt off libpq's list")
+        << "DRIVER={%P};pqopt={options=-csearch_path=x}" << QString() << Problem::NotAllowed;
+    QTest::newRow("MariaDB INITSTMT")
+        << "DRIVER={%M};INITSTMT={DROP TABLE beleg}" << QString() << Problem::NotAllowed;
+    QTest::newRow("MariaDB USE_MYCNF") << "DRIVER={%M};SERVER=x"
+                                       << "USE_MYCNF=1" << Problem::NotAllowed;
+    QTest::newRow("MariaDB key of psqlODBC")
+        << "DRIVER={%M};SSLmode=disable" << QString() << Problem::NotAllowed;
+    QTest::newRow("MariaDB TLS key password")
+        << "DRIVER={%M};TLSKEYPWD=Geheim123" << QString() << Problem::Password;
+    QTest::newRow("a word without =") << "DRIVER={%P};SERVER=x"
+                                      << "Geheim123" << Problem::NotAllowed;
+    QTest::newRow("a key twice") << "DRIVER={%P};SERVER=a;server=b" << QString() << Problem::Repeated;
 
     // Code that host.ini would choose.
     QTest::newRow("driver by path") << "DRIVER=/tmp/x/evil.so;SERVER=x" << QString() << Problem::Code;
     QTest::newRow("driver not registered") << "DRIVER={Kein Treiber};SERVER=x" << QString() << Problem::Code;
     QTest::newRow("file data source") << "FILEDSN=/tmp/x/filiale.dsn" << QString() << Problem::Code;
+    QTest::newRow(".dsn in the name") << "filiale.DSN" << QString() << Problem::Code;
     QTest::newRow("MariaDB plugin folder") << "filiale"
                                            << "PLUGIN_DIR=/tmp/x" << Problem::Code;
 }
@@ -221,16 +264,29 @@ void TestServerOptions::odbcConnectionText()
     QFETCH(QString, options);
     QFETCH(Problem, problem);
 
-    const QStringList registered = registeredOdbcDrivers().value_or(QStringList());
-    if (name.contains(QLatin1String("%1"))) {
-        if (registered.isEmpty())
-            QSKIP("the driver manager has no driver registered here");
-        name = name.arg(registered.first());
+    const OdbcInstallation installation = odbcInstallation().value_or(OdbcInstallation());
+    const auto registered = [&](ConnectionOptions::OdbcDriver driver) {
+        for (auto it = installation.driverLibraries.cbegin(); it != installation.driverLibraries.cend();
+             ++it) {
+            if (driver == ConnectionOptions::OdbcDriver::Other ||
+                ConnectionOptions::odbcDriverOf(it.key(), it.value()) == driver)
+                return it.key();
+        }
+        return QString();
+    };
+    for (const auto &[mark, driver] :
+         {std::pair(QStringLiteral("%1"), ConnectionOptions::OdbcDriver::Other),
+          std::pair(QStringLiteral("%P"), ConnectionOptions::OdbcDriver::PsqlOdbc),
+          std::pair(QStringLiteral("%p"), ConnectionOptions::OdbcDriver::PsqlOdbc),
+          std::pair(QStringLiteral("%M"), ConnectionOptions::OdbcDriver::MariaDb)}) {
+        if (!name.contains(mark))
+            continue;
+        const QString driverName = registered(driver);
+        if (driverName.isEmpty())
+            QSKIP("the driver manager has not registered the row's driver here");
+        name.replace(mark, mark == QLatin1String("%p") ? driverName.toLower() : driverName);
     }
-    Problem found = ConnectionOptions::odbc(name, registered).problem;
-    if (found == Problem::None)
-        found = ConnectionOptions::odbc(options, registered).problem;
-    QCOMPARE(found, problem);
+    QCOMPARE(ConnectionOptions::odbc(name, options, installation).problem, problem);
 
     QTemporaryDir dir;
     HostConfig config(hostIniWithOptions(dir, QStringLiteral("QODBC"), name, options));
@@ -249,6 +305,10 @@ void TestServerOptions::secretOutsideTheOptions_data()
     QTest::newRow("Name as a URI") << QByteArray(
         "Treiber=QPSQL\nName=postgresql://k7:Geheim123@zentrale/filiale\n");
     QTest::newRow("Benutzer") << QByteArray("Treiber=QPSQL\nBenutzer=k7 PASSWORD = Geheim123\n");
+    QTest::newRow("Zeitlimit") << QByteArray("Treiber=QPSQL\nZeitlimit=5 password=Geheim123\n");
+    QTest::newRow("Host with user and password") << QByteArray("Treiber=QPSQL\nHost=k7:Geheim123@zentrale\n");
+    QTest::newRow("Benutzer with a password")
+        << QByteArray("Treiber=QODBC\nName=filiale\nBenutzer=k7:Geheim123\n");
     QTest::newRow("ODBC data source name") << QByteArray("Treiber=QODBC\nName=zentrale pwd=Geheim123\n");
     QTest::newRow("ODBC Benutzer") << QByteArray(
         "Treiber=QODBC\nName=filiale\nBenutzer=\"k7;PWD=Geheim123\"\n");
@@ -283,6 +343,8 @@ void TestServerOptions::driverWritesNoPassword_data()
                                           << "B2=1;B3=1" << postgres;
     QTest::newRow("MariaDB TRACE") << "QODBC-MariaDB"
                                    << "TRACE=1" << mariaDb;
+    // No switch in host.ini: the data source's own entry switches the driver's logs on.
+    QTest::newRow("psqlODBC logs on in the data source") << "QODBC-PostgreSQL" << QString() << postgres;
 }
 
 void TestServerOptions::driverWritesNoPassword()
@@ -315,6 +377,12 @@ void TestServerOptions::driverWritesNoPassword()
     environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home/benutzer")));
     environment.insert(QStringLiteral("ODBCINI"), branch.odbcIni());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (switches.isEmpty()) {
+        QFile source(branch.odbcIni());
+        QVERIFY(source.open(QIODevice::Append));
+        source.write("\nDebug=1\nCommLog=1\n");
+        source.close();
+    }
     ordovant.setProcessEnvironment(environment);
     ordovant.setWorkingDirectory(dir.filePath(QStringLiteral("arbeit")));
     ordovant.start(QStringLiteral(ORDOVANT_BINARY), QStringList());
@@ -323,11 +391,18 @@ void TestServerOptions::driverWritesNoPassword()
 
     const QStringList log = HostFiles::logLines(dir.filePath(QStringLiteral("home")));
     QVERIFY2(HostFiles::hasReport(log, QStringLiteral("07"), QStringLiteral("TQVXProgramm.ShowException"),
-                                  QStringLiteral("Protokollschalter")),
+                                  QStringLiteral("Protokollschalter")) != switches.isEmpty(),
              qPrintable(log.join(u'\n')));
     QStringList leaks = filesHolding(dir.path(), password, start);
-    for (const QString &temporary : {QDir::tempPath(), QStringLiteral("/tmp")})
+    for (const QString &temporary : {QDir::tempPath(), QStringLiteral("/tmp")}) {
         leaks += filesHolding(temporary, password, start, QDirIterator::NoIteratorFlags);
+        // The driver's own logs, password or not: one file per start that nothing removes.
+        for (const QFileInfo &file : QDir(temporary).entryInfoList(
+                 {QStringLiteral("psqlodbc_*"), QStringLiteral("mylog_*")}, QDir::Files)) {
+            if (file.lastModified() >= start)
+                leaks << file.filePath();
+        }
+    }
     QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(u' ')));
 }
 
